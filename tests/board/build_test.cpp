@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+
+#include "tests/board/workshop.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// All that `make image` needs, somewhere else.
+std::string copy_of_project(const std::string& name) {
+    fs::create_directory(scratch(name));
+    for (const char* item : {"Makefile", "boot", "console", "image", "sim", "unpack"}) {
+        fs::copy(item, scratch(name) / item, fs::copy_options::recursive);
+    }
+    return scratch(name);
+}
+
+void expect_same(const Image& a, const Image& b) {
+    EXPECT_TRUE(a.file.bytes == b.file.bytes);
+    EXPECT_TRUE(a.loader.bytes == b.loader.bytes);
+    EXPECT_TRUE(a.blob == b.blob);
+}
+
+} // namespace
+
+TEST(Build, PacksWithTheAgreedHeader) {
+    EXPECT_EQ(resized(image_of_kernel(sample(0x010203)).stream(), 13),
+              (Bytes{0x6D, 0, 0, 0x80, 0, 3, 2, 1, 0, 0, 0, 0, 0}));
+}
+
+TEST(Build, RefusesWhatWouldNotBoot) {
+    const Bytes stream = liblzma_stream(sample(500));
+    const Image last = image_of_stream(stream);
+    int files = 0;
+    const auto file = [&files](const Bytes& bytes) {
+        return write_file(scratch("bad " + std::to_string(++files)), bytes);
+    };
+    const struct {
+        std::string variable;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"KERNEL", scratch("absent"), "No such file"},
+        {"STREAM", scratch("absent"), "No such file"},
+        {"KERNEL", "", "No such file"},
+        {"KERNEL", "/proc/self/mem", "cannot be read"}, // not even by root
+        {"KERNEL", scratch("build"), "is a folder"},
+        {"KERNEL", file({}), "is empty"},
+        {"KERNEL", file(Bytes(size_limit + 1)), "is too large"},
+        {"KERNEL", file(last.loader.bytes), "is an ELF file"},
+        {"STREAM", file(resized(stream, 12)), "13-byte LZMA header"},
+        {"STREAM", file(with_byte(stream, 0, 225)), "properties byte is 225"},
+        {"STREAM", file(with_size(stream, 0)), "size of 0 bytes"},
+        {"STREAM", file(with_size(stream, size_limit + 1)), "size of 24772609 bytes"},
+        {"STREAM", file(with_size(stream, (1ULL << 32) + 500)), "size of 4294967796 bytes"},
+        {"STREAM", file(with_size(stream, UINT64_MAX)), "open, as xz --format=lzma does; give"},
+        {"STREAM", file(resized(stream, 13)), "data error"},
+        {"STREAM", file(resized(stream, 100)), "data error"},
+        {"STREAM", file(with_size(stream, 501)), "early end marker"},
+        {"STREAM", file(resized(stream, size_limit - last.stub_size() + 1)), "would overlap"},
+        {"STREAM", file(resized(stream, size_limit + 100)), "would overlap"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable + "=" + c.path + ": " + c.reason);
+        const Finished finished = make({"image", c.variable + "=" + c.path});
+        const std::string sentence = finished.err.substr(0, finished.err.find('\n'));
+        EXPECT_NE(finished.status, 0);
+        EXPECT_TRUE(contains(sentence, "'" + c.path + "'") && contains(sentence, c.reason))
+            << finished.err;
+        expect_same(Image(), last);
+    }
+
+    const Finished both = make({"image", "KERNEL=" + file(sample(9)), "STREAM=" + file(stream)});
+    EXPECT_NE(both.status, 0);
+    EXPECT_TRUE(contains(both.err, "are both given")) << both.err;
+}
+
+TEST(Build, KilledHalfWayLeavesTheLastImageAndRecovers) {
+    const Image last = image_of_kernel(sample(100));
+    const std::string input = "STREAM=" + write_file(scratch("next"), liblzma_stream(sample(200)));
+
+    const std::string shell = write_file(scratch("shell"), bytes_of(R"(#!/bin/sh
+        case $2 in *objcopy*) echo partial >"${2##* }"; kill -KILL 0; esac
+        exec sh "$@")"));
+    fs::permissions(shell, fs::perms::owner_all);
+    EXPECT_EQ(make({"image", input, "SHELL=" + shell}).status, SIGKILL);
+    expect_same(Image(), last);
+
+    ASSERT_EQ(make({"image", input}).status, 0);
+    EXPECT_EQ(Image().stream(), liblzma_stream(sample(200)));
+}
+
+TEST(Build, HoldsTheNamedInputWhateverItsNameOrDate) {
+    const Image expected = image_of_kernel(sample(300));
+    const std::string name = "it's \"a\" $(shell kill $$PPID) $(error no) `exit` ; #%*\\";
+    for (const auto& [variable, bytes] :
+         {std::pair("KERNEL=", sample(300)), std::pair("STREAM=", expected.stream())}) {
+        image_of_kernel(sample(301));
+        const std::string path = write_file(scratch(name), bytes);
+        fs::last_write_time(path, fs::last_write_time(path) - std::chrono::years(1));
+
+        const Finished first = make({"image", variable + path});
+        ASSERT_EQ(first.status, 0) << first.err;
+        expect_same(Image(), expected);
+
+        const auto built = fs::last_write_time(scratch("build/image.elf"));
+        const Finished second = make({"image", variable + path});
+        EXPECT_EQ(second.out + second.err, "");
+        EXPECT_TRUE(fs::last_write_time(scratch("build/image.elf")) == built);
+    }
+}
+
+TEST(Build, GivesTheSameBytesInAnotherFolder) {
+    ASSERT_EQ(make({"image"}).status, 0);
+    const std::string elsewhere = copy_of_project("some other place");
+    const Finished finished = make({"-C", elsewhere, "O=out", "image"});
+    ASSERT_EQ(finished.status, 0) << finished.err;
+    expect_same(Image(elsewhere + "/out"), Image());
+}
+
+// Each fault goes into a header of a project that is already built: it must be noticed there too.
+TEST(Build, LinkFailsWhenTheLayoutIsBroken) {
+    const std::string project = copy_of_project("broken");
+    ASSERT_EQ(make({"-C", project, "O=out", "image"}).status, 0);
+    const std::string header = project + "/unpack/cache.h";
+    const Bytes original = read_file(header);
+    const std::pair<const char*, const char*> cases[] = {
+        {"[[gnu::used]] static int counter = 1;", "no writable data"},
+        {"[[gnu::used]] static int ninth;", "eight global words"},
+        {"static struct S { S() { asm volatile(\"nop\"); } } s;", "static constructors"},
+        {"[[gnu::used, gnu::section(\".odd\")]] static const int odd = 1;", "stray section"},
+    };
+    for (const auto& [code, reason] : cases) {
+        std::ofstream(write_file(header, original), std::ios::app) << code;
+        const Finished finished = make({"-C", project, "O=out", "image"});
+        EXPECT_NE(finished.status, 0) << code;
+        EXPECT_TRUE(contains(finished.err, reason)) << finished.err;
+    }
+}
+
+TEST(Build, RefusesAnotherVersionOfTheSdk) {
+    const fs::path sdk = scratch("sdk");
+    fs::create_directory(sdk);
+    for (const char* name : {"LzmaDec.c", "LzmaDec.h", "LzmaEnc.c", "LzFind.c"}) {
+        write_file(sdk / name, {});
+    }
+    write_file(sdk / "7zVersion.h", bytes_of("#define MY_VER_MAJOR 9\n#define MY_VER_MINOR 20\n"));
+    const Finished finished =
+        make({"-k", "image", "LZMA_SDK=" + sdk.string(), "O=" + scratch("other").string()});
+    EXPECT_NE(finished.status, 0);
+    EXPECT_TRUE(contains(finished.err, "needs version 9.22 of the LZMA SDK")) << finished.err;
+}
