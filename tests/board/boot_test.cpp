@@ -152,7 +152,8 @@ TEST(Boot, DamageThatTheLoaderLetsPass) {
 
 TEST(Boot, Halts) {
     const Bytes stream = liblzma_stream(sample(100));
-    const Image good = image_of_stream(stream);
+    const Bytes longer = with_size(liblzma_stream(sample(2000)), 2001); // needs its every byte
+    const Image good = image_of_stream(resized(stream, longer.size() - 1));
     const std::string bad_properties = "Incorrect LZMA stream properties!\n\r";
     const std::string bad_size = "Incorrect kernel size!\n\r";
     const std::string data_error = "Decompressing kernel... failed, data error!\n\r";
@@ -169,7 +170,7 @@ TEST(Boot, Halts) {
         {"one byte too large", with_size(stream, size_limit + 1), bad_size, 0},
         {"size left open", with_size(stream, UINT64_MAX), bad_size, 0},
         {"match from too far", encode({literals("abc"), match(4, 2)}, 5).stream, data_error, 3},
-        {"input runs out", liblzma_stream(sample(2000)), data_error, 2000},
+        {"input one byte short", longer, data_error, 2000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
