@@ -6,8 +6,11 @@ LZMA_SDK      ?= /usr/include/lzma
 HOSTCC        ?= gcc
 HOSTCXX       ?= g++
 
-ifneq ($(words $(O))$(findstring :,$(O)),1)
-$(error O must name one folder, without spaces or colons)
+# O becomes part of Make's rules and of commands, so it cannot hold what either takes for syntax.
+override O := $(patsubst ~/%,$(HOME)/%,$(O))
+SYNTAX := : ; = % \# $$ \ ' " ` ( ) [ ] < > | & * ?
+ifneq ($(words $(O))$(strip $(foreach c,$(SYNTAX),$(findstring $(c),$(O)))),1)
+$(error O must name one folder, without spaces or any of $(SYNTAX))
 endif
 
 MAKEFLAGS += --no-builtin-rules
@@ -115,10 +118,14 @@ SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=all
 %/sdk/LzmaDec.o: SDK_FLAGS := -include unpack/lzma_sdk.h
 %/sdk/LzmaEnc.o %/sdk/LzFind.o: SDK_FLAGS := -D_7ZIP_ST
 
+# Ends a command that takes its output's name last. Even a killed build then leaves no torn file
+# that passes for up to date.
+TO_TARGET = $@.partial && mv -f $@.partial $@
+
 # $(call compile,NAME,command)
 define compile
 $(call step,$(1))
-$(Q)$(2) -MD -MP -MF $@.d -MT $@ -o $@ $<
+$(Q)$(2) -MD -MP -MF $@.d -MT $@ $< -o $(TO_TARGET)
 endef
 
 # Everything is built anew when this file or one of its settings changes.
@@ -184,7 +191,7 @@ $(RESULTS) &: $(TARGET)/boot/loader.ld $(call objects,$(TARGET),$(LOADER)) $(HOS
 $(TARGET)/demo_kernel.bin: $(TARGET)/sim/demo_kernel.ld $(call objects,$(TARGET),$(DEMO))
 	$(call step,LD)
 	$(Q)$(LINK) -o $(@:.bin=.elf)
-	$(Q)$(CROSS_COMPILE)objcopy -O binary $(@:.bin=.elf) $@
+	$(Q)$(CROSS_COMPILE)objcopy -O binary $(@:.bin=.elf) $(TO_TARGET)
 
 # ---- Programs for the host ---------------------------------------------------------------------
 
@@ -206,7 +213,7 @@ $(SANITIZED)/host_tests: LIBS := $(SANITIZE) $(TEST_LIBS)
 
 $(HOST)/imagetool $(HOST)/runner $(HOST)/board_tests $(SANITIZED)/host_tests:
 	$(call step,HOSTLD)
-	$(Q)$(HOSTCXX) -o $@ $^ $(LIBS)
+	$(Q)$(HOSTCXX) $^ $(LIBS) -o $(TO_TARGET)
 
 boot: $(HOST)/runner image
 	$(Q)$< boot $(O)/image.elf

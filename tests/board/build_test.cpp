@@ -84,18 +84,23 @@ TEST(Build, RefusesWhatWouldNotBoot) {
 }
 
 TEST(Build, KilledHalfWayLeavesTheLastImageAndRecovers) {
-    const Image last = image_of_kernel(sample(100));
-    const std::string input = "STREAM=" + write_file(scratch("next"), liblzma_stream(sample(200)));
-
+    // In the place of the command that holds $STEP, it tears the output and kills the build.
     const std::string shell = write_file(scratch("shell"), bytes_of(R"(#!/bin/sh
-        case $2 in *objcopy*) echo partial >"${2##* }"; kill -KILL 0; esac
+        case $2 in *"$STEP"*) first=${2%% &&*}; echo torn >"${first##* }"; kill -KILL 0; esac
         exec sh "$@")"));
     fs::permissions(shell, fs::perms::owner_all);
-    EXPECT_EQ(make({"image", input, "SHELL=" + shell}).status, SIGKILL);
-    expect_same(Image(), last);
+    const Bytes next = liblzma_stream(sample(200));
+    const std::string input = "STREAM=" + write_file(scratch("next"), next);
 
-    ASSERT_EQ(make({"image", input}).status, 0);
-    EXPECT_EQ(Image().stream(), liblzma_stream(sample(200)));
+    for (const char* step : {"STEP=stream.S", "STEP=objcopy"}) {
+        SCOPED_TRACE(step);
+        const Image last = image_of_kernel(sample(100));
+        EXPECT_EQ(make({"image", input, "SHELL=" + shell, step}).status, SIGKILL);
+        expect_same(Image(), last);
+
+        ASSERT_EQ(make({"image", input}).status, 0);
+        EXPECT_EQ(Image().stream(), next);
+    }
 }
 
 TEST(Build, HoldsTheNamedInputWhateverItsNameOrDate) {
