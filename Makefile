@@ -1,13 +1,16 @@
 # The Vintrel kernel loader. `make help` lists the targets and the variables.
 
-O             ?= build
 CROSS_COMPILE ?= mips-linux-gnu-
 LZMA_SDK      ?= /usr/include/lzma
 HOSTCC        ?= gcc
 HOSTCXX       ?= g++
 
-# O becomes part of Make's rules and of commands, so it cannot hold what either takes for syntax.
-override O := $(patsubst ~/%,$(HOME)/%,$(O))
+# O counts only on the command line. It becomes part of Make's rules and of commands, so it cannot
+# hold what either takes for syntax; $(value) keeps Make from expanding it before that is tested.
+ifneq ($(origin O),command line)
+override O := build
+endif
+override O := $(patsubst ~/%,$(HOME)/%,$(value O))
 SYNTAX := : ; = % \# $$ \ ' " ` ( ) [ ] < > | & * ?
 ifneq ($(words $(O))$(strip $(foreach c,$(SYNTAX),$(findstring $(c),$(O)))),1)
 $(error O must name one folder, without spaces or any of $(SYNTAX))
@@ -15,16 +18,8 @@ endif
 
 MAKEFLAGS += --no-builtin-rules
 .DELETE_ON_ERROR:
+.DEFAULT_GOAL := image
 .PHONY: image boot bench test lint clean help FORCE
-
-RESULTS   := $(O)/loader.elf $(O)/loader.bin $(O)/image.elf
-OBJ       := $(O)/obj
-TARGET    := $(OBJ)/target
-HOST      := $(OBJ)/host
-SANITIZED := $(OBJ)/sanitized
-PAYLOAD   := $(OBJ)/payload
-
-image: $(RESULTS)
 
 help:
 	@echo 'make image KERNEL=file   pack a raw kernel and build $(O)/image.elf'
@@ -42,26 +37,46 @@ help:
 	@echo 'HOSTCC=, HOSTCXX=        the host compilers ($(HOSTCC), $(HOSTCXX))'
 	@echo 'V=1                      show whole commands'
 
-clean:
-	$(Q)rm -rf $(OBJ) $(RESULTS)
-
-# $(call step,NAME) opens a recipe: it makes the target's folder and prints one short line.
+# $(call say,NAME,file) is a command that prints a step's one short line.
 ifeq ($(V),1)
-Q    :=
-step  = @mkdir -p $(@D)
+Q   :=
+say  = true
 else
-Q    := @
-step  = @mkdir -p $(@D) && printf '  %-7s %s\n' $(1) $@
+Q   := @
+say  = printf '  %-7s %s\n' $(1) $(2)
 endif
 
-# ---- The input ---------------------------------------------------------------------------------
+# ---- What is made of what ----------------------------------------------------------------------
+
+OBJ       := $(O)/obj
+TARGET    := $(OBJ)/target
+HOST      := $(OBJ)/host
+SANITIZED := $(OBJ)/sanitized
+PAYLOAD   := $(OBJ)/payload
+
+CONSOLE := console/number.cpp console/output.cpp console/print.cpp
+DECODER := unpack/decoder.cpp sdk/LzmaDec.c
+BOARD   := sim/board.cpp sim/elf_file.cpp sim/monitor.cpp
+
+STUB        := boot/startup.S boot/globals.cpp $(CONSOLE) console/port.cpp unpack/kernel_boot.cpp \
+    unpack/payload.cpp unpack/cache.cpp unpack/freestanding/string.cpp $(DECODER)
+DEMO        := sim/demo_start.S sim/demo_kernel.cpp $(CONSOLE) console/port.cpp
+IMAGETOOL   := $(wildcard image/*.cpp) $(DECODER) sdk/LzmaEnc.c sdk/LzFind.c
+RUNNER      := sim/runner.cpp $(BOARD)
+BOARD_TESTS := $(wildcard tests/board/*.cpp) tests/streams.cpp $(BOARD)
+HOST_TESTS  := $(wildcard tests/host/*.cpp) tests/streams.cpp $(CONSOLE) $(DECODER)
+
+# $(call objects,folder,sources)
+objects = $(addprefix $(1)/,$(addsuffix .o,$(basename $(2))))
+
+# ---- From the input to the image ---------------------------------------------------------------
 
 # A file's name is data. $(value) keeps Make from expanding it, and recipes take it from the
 # environment, as "$$INPUT", so that no shell parses it. A variable that is given but empty is
 # refused like any missing file: a slip in a script must not yield an image of the demo kernel.
 ifeq ($(origin KERNEL) $(origin STREAM),undefined undefined)
 KERNEL := $(TARGET)/demo_kernel.bin
-$(PAYLOAD)/kernel.bin: $(KERNEL)
+image: $(KERNEL)
 endif
 override KERNEL := $(value KERNEL)
 override STREAM := $(value STREAM)
@@ -72,25 +87,44 @@ ifneq ($(and $(KERNEL),$(STREAM)),)
 $(error KERNEL='$(KERNEL)' and STREAM='$(STREAM)' are both given, but an image holds only one)
 endif
 
-# The input's date says nothing, since last time another file may have been named. So the two
-# take- steps run every time, and touch their copy only when its bytes change.
-$(PAYLOAD)/kernel.bin: $(HOST)/imagetool FORCE
-	@mkdir -p $(@D)
-	$(Q)$< take-kernel "$$INPUT" $@ "$$INPUT"
+# Packing alone is slow enough to skip: when the packer, the kernel and the stream are, byte for
+# byte, those of the last packing.
+PACKING_SUMS := sha256sum $(HOST)/imagetool $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma
 
-$(PAYLOAD)/kernel.lzma: $(HOST)/imagetool $(PAYLOAD)/kernel.bin
-	$(call step,PACK)
-	$(Q)$< pack $(PAYLOAD)/kernel.bin $@ "$$INPUT"
+# $(call deliver,NAME,file) moves a finished result into place, unless its bytes are there already.
+deliver = cmp -s $(PAYLOAD)/$(2) $(O)/$(2) || \
+    { $(call say,$(1),$(O)/$(2)) && mv -fT $(PAYLOAD)/$(2) $(O)/$(2); }
 
-$(PAYLOAD)/stream.lzma: $(HOST)/imagetool $(if $(STREAM),,$(PAYLOAD)/kernel.lzma) FORCE
-	@mkdir -p $(@D)
-	$(Q)$< take-stream $(if $(STREAM),"$$INPUT",$(PAYLOAD)/kernel.lzma) $@ "$$INPUT"
+# No date decides anything here: the whole recipe runs every time. It works in $(PAYLOAD), and
+# leaves the last results alone until all three new ones are good.
+image: $(TARGET)/boot/loader.ld $(call objects,$(TARGET),$(STUB)) $(HOST)/imagetool
+	@mkdir -p $(PAYLOAD)
+ifeq ($(STREAM),)
+	$(Q)$(HOST)/imagetool take-kernel "$$INPUT" $(PAYLOAD)/kernel.bin "$$INPUT"
+	$(Q)$(PACKING_SUMS) 2>&1 | cmp -s - $(PAYLOAD)/packing.sums || { \
+	    $(call say,PACK,$(PAYLOAD)/kernel.lzma) && \
+	    $(HOST)/imagetool pack $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma "$$INPUT" && \
+	    $(PACKING_SUMS) >$(PAYLOAD)/packing.sums; }
+	$(Q)$(HOST)/imagetool take-stream $(PAYLOAD)/kernel.lzma $(PAYLOAD)/stream.lzma "$$INPUT"
+else
+	$(Q)$(HOST)/imagetool take-stream "$$INPUT" $(PAYLOAD)/stream.lzma "$$INPUT"
+endif
+	$(Q)$(ASSEMBLE) -DSTREAM_FILE='"$(PAYLOAD)/stream.lzma"' boot/stream.S -o $(PAYLOAD)/stream.o
+	$(Q)$(LINK) $(PAYLOAD)/stream.o -Map $(PAYLOAD)/loader.map -o $(PAYLOAD)/loader.elf
+	$(Q)$(CROSS_COMPILE)objcopy -O binary $(PAYLOAD)/loader.elf $(PAYLOAD)/loader.bin
+	$(Q)$(HOST)/imagetool wrap $(PAYLOAD)/loader.bin $(PAYLOAD)/image.elf "$$INPUT"
+	$(Q)$(call deliver,LOADER,loader.elf)
+	$(Q)$(call deliver,BLOB,loader.bin)
+	$(Q)$(call deliver,IMAGE,image.elf)
 
-# ---- Compiling ---------------------------------------------------------------------------------
+# Without this, Make would call a result that is asked for by name up to date.
+RESULTS := $(O)/loader.elf $(O)/loader.bin $(O)/image.elf
+$(RESULTS): image ;
+
+# ---- Compiling and linking, which go by dates --------------------------------------------------
 
 INCLUDES := -I. -isystem $(LZMA_SDK)
 OUR_CXX  := -std=c++20 -Wall -Wextra -Wconversion -Wshadow -Werror
-AS_FLAGS := -Werror -Wa,--fatal-warnings
 
 # What a boot stub can count on: an integer MIPS32r2 core, absolute addresses, no gp, no library.
 TARGET_ARCH    := -EB -march=mips32r2 -mtune=74kc -mabi=32 -msoft-float -mno-abicalls -fno-pic -G0
@@ -118,17 +152,20 @@ SANITIZE   := -fsanitize=address,undefined -fno-sanitize-recover=all
 %/sdk/LzmaDec.o: SDK_FLAGS := -include unpack/lzma_sdk.h
 %/sdk/LzmaEnc.o %/sdk/LzFind.o: SDK_FLAGS := -D_7ZIP_ST
 
-# Ends a command that takes its output's name last. Even a killed build then leaves no torn file
-# that passes for up to date.
-TO_TARGET = $@.partial && mv -f $@.partial $@
+# A rule that links has its link script as its first prerequisite.
+ASSEMBLE = $(CROSS_COMPILE)gcc $(TARGET_FLAGS) -Werror -Wa,--fatal-warnings -c
+LINK     = $(CROSS_COMPILE)ld -EB --fatal-warnings --gc-sections -T $< $(filter %.o,$^)
 
-# $(call compile,NAME,command)
-define compile
-$(call step,$(1))
-$(Q)$(2) -MD -MP -MF $@.d -MT $@ $< -o $(TO_TARGET)
+# $(call produce,NAME,command) is the recipe for a command that takes its output's name last. Even a
+# killed build leaves no torn file that passes for up to date.
+define produce
+@mkdir -p $(@D) && $(call say,$(1),$@)
+$(Q)$(2) $@.partial && mv -f $@.partial $@
 endef
 
-# Everything is built anew when this file or one of its settings changes.
+compile = $(call produce,$(1),$(2) -MD -MP -MF $@.d -MT $@ $< -o)
+
+# Everything is compiled anew when this file changes, or one of the five variables recorded here.
 SETTINGS := Makefile $(OBJ)/settings
 $(OBJ)/settings: FORCE
 	@mkdir -p $(@D)
@@ -138,7 +175,7 @@ $(OBJ)/settings: FORCE
 $(TARGET)/%.o: %.cpp $(SETTINGS)
 	$(call compile,CXX,$(CROSS_COMPILE)g++ $(TARGET_FLAGS) $(TARGET_CXX) $(OUR_CXX) -c)
 $(TARGET)/%.o: %.S $(SETTINGS)
-	$(call compile,AS,$(CROSS_COMPILE)gcc $(TARGET_FLAGS) $(AS_FLAGS) -c)
+	$(call compile,AS,$(ASSEMBLE))
 $(TARGET)/%.ld: %.lds $(SETTINGS)
 	$(call compile,CPP,$(CROSS_COMPILE)gcc -E -P -undef -x c -nostdinc -I. -Werror)
 $(TARGET)/sdk/%.o: $(LZMA_SDK)/%.c $(SETTINGS)
@@ -158,62 +195,27 @@ $(addprefix $(LZMA_SDK)/,LzmaDec.c LzmaEnc.c LzFind.c):
 	@echo 'error: $@ is missing; install lzma-dev, or point LZMA_SDK at the LZMA SDK 9.22.' >&2
 	@false
 
+# The .d files may name the sources of an earlier LZMA_SDK, which need not exist any more.
 -include $(wildcard $(OBJ)/*/*/*.d $(OBJ)/*/*/*/*.d)
+%.c: ;
 
-# $(call objects,folder,sources)
-objects = $(addprefix $(1)/,$(addsuffix .o,$(basename $(2))))
+$(TARGET)/demo_kernel.elf: $(TARGET)/sim/demo_kernel.ld $(call objects,$(TARGET),$(DEMO))
+	$(call produce,LD,$(LINK) -o)
+$(TARGET)/demo_kernel.bin: $(TARGET)/demo_kernel.elf
+	$(call produce,OBJCOPY,$(CROSS_COMPILE)objcopy -O binary $<)
 
-CONSOLE := console/number.cpp console/output.cpp console/print.cpp
-DECODER := unpack/decoder.cpp sdk/LzmaDec.c
+TEST_LIBS := -llzma -lgtest_main -lgtest -pthread
 
-# ---- The image ---------------------------------------------------------------------------------
-
-LOADER := boot/startup.S boot/globals.cpp boot/stream.S $(CONSOLE) console/port.cpp \
-    unpack/kernel_boot.cpp unpack/payload.cpp unpack/cache.cpp unpack/freestanding/string.cpp \
-    $(DECODER)
-DEMO   := sim/demo_start.S sim/demo_kernel.cpp $(CONSOLE) console/port.cpp
-
-LINK = $(CROSS_COMPILE)ld -EB --fatal-warnings --gc-sections -T $< $(filter %.o,$^)
-
-$(TARGET)/boot/stream.o: $(PAYLOAD)/stream.lzma
-$(TARGET)/boot/stream.o: AS_FLAGS += -DSTREAM_FILE='"$(PAYLOAD)/stream.lzma"'
-
-# The three results are made out of sight and moved into place only when all are good, the image
-# last. They are precious so that Make does not delete them when it is interrupted.
-.PRECIOUS: $(RESULTS)
-$(RESULTS) &: $(TARGET)/boot/loader.ld $(call objects,$(TARGET),$(LOADER)) $(HOST)/imagetool
-	$(if $(Q),@printf '  %-7s %s\n' IMAGE $(O)/image.elf)
-	$(Q)$(LINK) -Map $(TARGET)/loader.map -o $(TARGET)/loader.elf
-	$(Q)$(CROSS_COMPILE)objcopy -O binary $(TARGET)/loader.elf $(TARGET)/loader.bin
-	$(Q)$(HOST)/imagetool wrap $(TARGET)/loader.bin $(TARGET)/image.elf "$$INPUT"
-	$(Q)mv -f $(addprefix $(TARGET)/,$(notdir $(RESULTS))) $(O)
-
-$(TARGET)/demo_kernel.bin: $(TARGET)/sim/demo_kernel.ld $(call objects,$(TARGET),$(DEMO))
-	$(call step,LD)
-	$(Q)$(LINK) -o $(@:.bin=.elf)
-	$(Q)$(CROSS_COMPILE)objcopy -O binary $(@:.bin=.elf) $(TO_TARGET)
-
-# ---- Programs for the host ---------------------------------------------------------------------
-
-IMAGETOOL   := $(wildcard image/*.cpp) $(DECODER) sdk/LzmaEnc.c sdk/LzFind.c
-BOARD       := sim/board.cpp sim/elf_file.cpp sim/monitor.cpp
-HOST_TESTS  := $(wildcard tests/host/*.cpp) tests/streams.cpp $(CONSOLE) $(DECODER)
-BOARD_TESTS := $(wildcard tests/board/*.cpp) tests/streams.cpp $(BOARD)
-TEST_LIBS   := -llzma -lgtest_main -lgtest -pthread
-
-$(HOST)/imagetool:       $(call objects,$(HOST),$(IMAGETOOL))
-$(HOST)/runner:          $(call objects,$(HOST),sim/runner.cpp $(BOARD))
-$(HOST)/board_tests:     $(call objects,$(HOST),$(BOARD_TESTS))
+$(HOST)/imagetool: $(call objects,$(HOST),$(IMAGETOOL))
+	$(call produce,HOSTLD,$(HOSTCXX) $^ -o)
+$(HOST)/runner: $(call objects,$(HOST),$(RUNNER))
+	$(call produce,HOSTLD,$(HOSTCXX) $^ -lunicorn -o)
+$(HOST)/board_tests: $(call objects,$(HOST),$(BOARD_TESTS))
+	$(call produce,HOSTLD,$(HOSTCXX) $^ -lunicorn $(TEST_LIBS) -o)
 $(SANITIZED)/host_tests: $(call objects,$(SANITIZED),$(HOST_TESTS))
+	$(call produce,HOSTLD,$(HOSTCXX) $^ $(SANITIZE) $(TEST_LIBS) -o)
 
-$(HOST)/imagetool:       LIBS :=
-$(HOST)/runner:          LIBS := -lunicorn
-$(HOST)/board_tests:     LIBS := -lunicorn $(TEST_LIBS)
-$(SANITIZED)/host_tests: LIBS := $(SANITIZE) $(TEST_LIBS)
-
-$(HOST)/imagetool $(HOST)/runner $(HOST)/board_tests $(SANITIZED)/host_tests:
-	$(call step,HOSTLD)
-	$(Q)$(HOSTCXX) $^ $(LIBS) -o $(TO_TARGET)
+# ---- Running and checking ----------------------------------------------------------------------
 
 boot: $(HOST)/runner image
 	$(Q)$< boot $(O)/image.elf
@@ -226,8 +228,6 @@ test: $(SANITIZED)/host_tests $(HOST)/board_tests
 	$(Q)$(SANITIZED)/host_tests
 	$(Q)CROSS_COMPILE='$(CROSS_COMPILE)' $(HOST)/board_tests
 
-# ---- Lint --------------------------------------------------------------------------------------
-
 FOLDERS     := boot console unpack unpack/freestanding image sim tests tests/host tests/board
 CXX_SOURCES := $(wildcard $(FOLDERS:=/*.cpp))
 TIDY        := $(CXX_SOURCES:%=tidy/%)
@@ -237,8 +237,29 @@ lint: $(TIDY)
 	$(Q)clang-format --dry-run --Werror $(CXX_SOURCES) $(wildcard $(FOLDERS:=/*.h))
 
 TIDY_FLAGS :=
-$(addprefix tidy/,$(LOADER) $(DEMO)): TIDY_FLAGS := --target=mips-linux-gnu -ffreestanding
+$(addprefix tidy/,$(STUB) $(DEMO)): TIDY_FLAGS := --target=mips-linux-gnu -ffreestanding
 
 $(TIDY): tidy/%:
-	$(if $(Q),@printf '  %-7s %s\n' TIDY $*)
+	@$(call say,TIDY,$*)
 	$(Q)clang-tidy --quiet $* -- -std=c++20 -fno-caret-diagnostics $(INCLUDES) $(TIDY_FLAGS)
+
+# ---- Cleaning ----------------------------------------------------------------------------------
+
+# O may hold the user's own files, anywhere. So ours go by name, and a folder only once it is empty.
+COMPILED := $(call objects,$(TARGET),$(STUB) $(DEMO)) $(call objects,$(SANITIZED),$(HOST_TESTS)) \
+    $(call objects,$(HOST),$(IMAGETOOL) $(RUNNER) $(BOARD_TESTS)) \
+    $(TARGET)/boot/loader.ld $(TARGET)/sim/demo_kernel.ld
+PRODUCED := $(COMPILED) $(TARGET)/demo_kernel.elf $(TARGET)/demo_kernel.bin \
+    $(HOST)/imagetool $(HOST)/runner $(HOST)/board_tests $(SANITIZED)/host_tests
+OBJ_FILES := $(PRODUCED) $(PRODUCED:=.partial) $(COMPILED:=.d) $(OBJ)/settings \
+    $(addprefix $(PAYLOAD)/,kernel.bin kernel.lzma packing.sums stream.lzma stream.o loader.map \
+    $(notdir $(RESULTS)))
+
+clean:
+	$(Q)rm -f $(RESULTS) $(OBJ_FILES)
+	$(Q)printf '%s\n' $(sort $(dir $(OBJ_FILES))) | tac | xargs rmdir 2>/dev/null || true
+
+# Beside clean, the goals are made one after the other, even under -j.
+ifneq ($(filter clean,$(MAKECMDGOALS)),)
+.NOTPARALLEL:
+endif

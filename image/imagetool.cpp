@@ -43,22 +43,13 @@ Bytes read_file(const fs::path& path) {
     return bytes;
 }
 
-// The file appears whole or not at all.
+// A failure may leave the file torn: the build uses nothing that a failed step wrote.
 void write_file(const fs::path& path, const Bytes& bytes) {
-    const fs::path partial = path.string() + ".partial";
-    std::ofstream file(partial, std::ios::binary);
+    std::ofstream file(path, std::ios::binary);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
     file.close();
     if (!file) {
-        throw std::runtime_error("cannot write " + partial.string() + ": " + std::strerror(errno));
-    }
-    fs::rename(partial, path);
-}
-
-// Make goes by dates, so an unchanged copy must keep its own.
-void write_file_if_changed(const fs::path& path, const Bytes& bytes) {
-    if (!fs::exists(path) || fs::file_size(path) != bytes.size() || read_file(path) != bytes) {
-        write_file(path, bytes);
+        throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     }
 }
 
@@ -66,12 +57,12 @@ void run(const std::string& step, const fs::path& from, const fs::path& to) {
     const Bytes input = read_file(from);
     if (step == "take-kernel") {
         check_kernel(input);
-        write_file_if_changed(to, input);
+        write_file(to, input);
     } else if (step == "pack") {
         write_file(to, pack_kernel(input));
     } else if (step == "take-stream") {
         check_stream(input);
-        write_file_if_changed(to, input);
+        write_file(to, input);
     } else if (step == "wrap") {
         check_blob(input);
         write_file(to, wrap_blob(input));
