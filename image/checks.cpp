@@ -31,6 +31,10 @@ uint64_t unpacked_size(ByteView stream) {
     return size;
 }
 
+bool is_elf(ByteView kernel) {
+    return kernel.size() >= SELFMAG && std::memcmp(kernel.data(), ELFMAG, SELFMAG) == 0;
+}
+
 } // namespace
 
 void check_kernel(ByteView kernel) {
@@ -38,7 +42,7 @@ void check_kernel(ByteView kernel) {
         throw Refusal("is too large: a kernel of more than " + to_string(MAX_KERNEL_SIZE) +
                       " bytes would overwrite the running loader");
     }
-    if (kernel.size() >= SELFMAG && std::memcmp(kernel.data(), ELFMAG, SELFMAG) == 0) {
+    if (is_elf(kernel)) {
         throw Refusal("is an ELF file, which cannot run from its first byte; give the raw kernel "
                       "(vmlinux.bin, not vmlinux), as objcopy -O binary makes it");
     }
@@ -68,6 +72,10 @@ void check_stream(ByteView stream) {
     if (produced != kernel.size()) {
         throw Refusal("has an early end marker, after " + to_string(produced) + " of its " +
                       to_string(kernel.size()) + " bytes");
+    }
+    if (is_elf(kernel)) {
+        throw Refusal("unpacks to an ELF file, which cannot run from its first byte; pack the raw "
+                      "kernel (vmlinux.bin, not vmlinux), as objcopy -O binary makes it");
     }
 }
 
