@@ -5,6 +5,12 @@
 
 ENTRY(startup)
 
+PHDRS
+{
+    blob      PT_LOAD FLAGS(5); /* read and executed */
+    variables PT_LOAD FLAGS(6); /* read and written */
+}
+
 SECTIONS
 {
     . = LINK_ADDRESS;
@@ -13,7 +19,7 @@ SECTIONS
     .text : SUBALIGN(4) {
         *(.startup)
         *(.text .text.*)
-    }
+    } :blob
 
     .rodata : {
         *(.rodata.end_of_output)
@@ -38,7 +44,7 @@ SECTIONS
         *(.bss.kernel_load_addr)
         *(.bss .bss.* .sbss .sbss.* COMMON)
         globals_end = .;
-    }
+    } :variables
 
     stack_top = globals_end + STACK_SIZE;
     lzma_workspace = stack_top;
