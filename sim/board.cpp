@@ -139,14 +139,18 @@ Outcome Board::run(uint32_t entry, std::optional<uint32_t> goal, uint64_t limit)
     busy_reads_left_ = uart_busy_reads;
     outcome_.reset();
 
+    // Unicorn 2.1 would run its old translation of code that has been overwritten since. Dropping
+    // RAM's translations is enough; UC_CTL_TB_FLUSH does too, but makes the tests 70% slower.
+    check(uc_ctl_remove_cache(cpu_.get(), uint64_t{ram_start}, uint64_t{ram_start} + ram_size));
+
     // Unicorn wants an address to end at; no instruction has an odd one. It is step() that ends.
     constexpr uint64_t nowhere = 0xFFFFFFFF;
     const uc_err error = uc_emu_start(cpu_.get(), entry, nowhere, 0, 0);
     if (error != UC_ERR_OK) {
         stop(End::fault, std::string("met \"") + uc_strerror(error) + '"');
     }
-    stop(End::fault, "waited for an interrupt"); // the one way for Unicorn to end unasked
-    return *outcome_;
+    // There is just one way for Unicorn to end unasked.
+    return outcome_.value_or(Outcome{End::fault, "waited for an interrupt at " + hex(pc_)});
 }
 
 // Called before each instruction.

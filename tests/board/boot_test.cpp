@@ -33,14 +33,15 @@ struct Boot {
     // whatever else happens, one "#". The events that it stands for are left in `others`.
     std::string story(std::vector<Event>& others) const {
         std::string text;
-        const auto& events = board.trace.events;
-        auto event = std::ranges::find(events, Event{Kind::sync});
-        while (event != events.end() && ++event != events.end()) {
-            if (event->kind == Kind::uart_write) {
-                text += static_cast<char>(event->what);
-            } else if (event->kind != Kind::uart_read) {
+        bool started = false;
+        for (const Event& event : board.trace.events) {
+            if (!started) {
+                started = event == Event{Kind::sync};
+            } else if (event.kind == Kind::uart_write) {
+                text += static_cast<char>(event.what);
+            } else if (event.kind != Kind::uart_read) {
                 text += text.ends_with('#') ? "" : "#";
-                others.push_back(*event);
+                others.push_back(event);
             }
         }
         return text;

@@ -1,9 +1,9 @@
 #include "tests/board/workshop.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -52,11 +52,14 @@ std::string write_file(const fs::path& path, const Bytes& bytes) {
 Finished run(const std::vector<std::string>& command) {
     const fs::path out = scratch("stdout");
     const fs::path err = scratch("stderr");
+    std::fflush(nullptr); // or the child would write our buffered output once more
     const pid_t child = fork();
     if (child == 0) {
         setpgid(0, 0);
-        dup2(creat(out.c_str(), 0600), STDOUT_FILENO);
-        dup2(creat(err.c_str(), 0600), STDERR_FILENO);
+        if (std::freopen(out.c_str(), "w", stdout) == nullptr ||
+            std::freopen(err.c_str(), "w", stderr) == nullptr) {
+            _exit(127);
+        }
         for (const char* name : {"MAKEFLAGS", "MAKELEVEL", "KERNEL", "STREAM", "V"}) {
             unsetenv(name); // those of the make that started the tests
         }
