@@ -91,9 +91,8 @@ endif
 # byte, those of the last packing.
 PACKING_SUMS := sha256sum $(HOST)/imagetool $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma
 
-# $(call deliver,NAME,file) moves a finished result into place, unless its bytes are there already.
-deliver = cmp -s $(PAYLOAD)/$(2) $(O)/$(2) || \
-    { $(call say,$(1),$(O)/$(2)) && mv -fT $(PAYLOAD)/$(2) $(O)/$(2); }
+RESULTS        := loader.elf loader.bin image.elf
+RESULTS_DIFFER := $(foreach f,$(RESULTS),! cmp -s $(PAYLOAD)/$(f) $(O)/$(f) ||) false
 
 # No date decides anything here: the whole recipe runs every time. It works in $(PAYLOAD), and
 # leaves the last results alone until all three new ones are good.
@@ -101,10 +100,10 @@ image: $(TARGET)/boot/loader.ld $(call objects,$(TARGET),$(STUB)) $(HOST)/imaget
 	@mkdir -p $(PAYLOAD)
 ifeq ($(STREAM),)
 	$(Q)$(HOST)/imagetool take-kernel "$$INPUT" $(PAYLOAD)/kernel.bin "$$INPUT"
-	$(Q)$(PACKING_SUMS) 2>&1 | cmp -s - $(PAYLOAD)/packing.sums || { \
+	$(Q)if ! $(PACKING_SUMS) 2>&1 | cmp -s - $(PAYLOAD)/packing.sums; then \
 	    $(call say,PACK,$(PAYLOAD)/kernel.lzma) && \
 	    $(HOST)/imagetool pack $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma "$$INPUT" && \
-	    $(PACKING_SUMS) >$(PAYLOAD)/packing.sums; }
+	    $(PACKING_SUMS) >$(PAYLOAD)/packing.sums; fi
 	$(Q)$(HOST)/imagetool take-stream $(PAYLOAD)/kernel.lzma $(PAYLOAD)/stream.lzma "$$INPUT"
 else
 	$(Q)$(HOST)/imagetool take-stream "$$INPUT" $(PAYLOAD)/stream.lzma "$$INPUT"
@@ -113,13 +112,11 @@ endif
 	$(Q)$(LINK) $(PAYLOAD)/stream.o -Map $(PAYLOAD)/loader.map -o $(PAYLOAD)/loader.elf
 	$(Q)$(CROSS_COMPILE)objcopy -O binary $(PAYLOAD)/loader.elf $(PAYLOAD)/loader.bin
 	$(Q)$(HOST)/imagetool wrap $(PAYLOAD)/loader.bin $(PAYLOAD)/image.elf "$$INPUT"
-	$(Q)$(call deliver,LOADER,loader.elf)
-	$(Q)$(call deliver,BLOB,loader.bin)
-	$(Q)$(call deliver,IMAGE,image.elf)
+	$(Q)if $(RESULTS_DIFFER); then \
+	    $(call say,IMAGE,$(O)/image.elf) && mv -f $(RESULTS:%=$(PAYLOAD)/%) $(O); fi
 
 # Without this, Make would call a result that is asked for by name up to date.
-RESULTS := $(O)/loader.elf $(O)/loader.bin $(O)/image.elf
-$(RESULTS): image ;
+$(RESULTS:%=$(O)/%): image ;
 
 # ---- Compiling and linking, which go by dates --------------------------------------------------
 
@@ -253,10 +250,10 @@ PRODUCED := $(COMPILED) $(TARGET)/demo_kernel.elf $(TARGET)/demo_kernel.bin \
     $(HOST)/imagetool $(HOST)/runner $(HOST)/board_tests $(SANITIZED)/host_tests
 OBJ_FILES := $(PRODUCED) $(PRODUCED:=.partial) $(COMPILED:=.d) $(OBJ)/settings \
     $(addprefix $(PAYLOAD)/,kernel.bin kernel.lzma packing.sums stream.lzma stream.o loader.map \
-    $(notdir $(RESULTS)))
+    $(RESULTS))
 
 clean:
-	$(Q)rm -f $(RESULTS) $(OBJ_FILES)
+	$(Q)rm -f $(RESULTS:%=$(O)/%) $(OBJ_FILES)
 	$(Q)printf '%s\n' $(sort $(dir $(OBJ_FILES))) | tac | xargs rmdir 2>/dev/null || true
 
 # Beside clean, the goals are made one after the other, even under -j.
