@@ -171,6 +171,7 @@ Bytes sample(size_t size) {
 Bytes liblzma_stream(const Bytes& data, Props props) {
     lzma_options_lzma options;
     lzma_lzma_preset(&options, 2);
+    options.dict_size = std::max(options.dict_size, static_cast<uint32_t>(data.size()));
     options.lc = props.lc;
     options.lp = props.lp;
     options.pb = props.pb;

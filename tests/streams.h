@@ -18,7 +18,8 @@ struct Props {
     uint32_t pb = 2;
 };
 
-// A whole stream, with the real size in its header and an end marker behind the data.
+// A whole stream, with the real size in its header and an end marker behind the data. Its matches
+// may reach back over all of the data.
 Bytes liblzma_stream(const Bytes& data, Props props = {});
 
 struct Symbol {

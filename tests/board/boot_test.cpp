@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "tests/board/workshop.h"
 
@@ -114,11 +115,23 @@ TEST(Boot, KernelsAroundACacheLineAndBeyondTheImage) {
     }
 }
 
+TEST(Boot, KernelThatPackingMakesLarger) {
+    Bytes noise(30'000);
+    std::ranges::generate(noise, std::independent_bits_engine<std::mt19937, 8, uint16_t>());
+    expect_boots(image_of_kernel(noise), noise, 30'000);
+}
+
 TEST(Boot, LargestKernel) {
     Bytes kernel = sample(5000);
     kernel.resize(size_limit - 5000, 0x55);
     std::ranges::copy(sample(5000), std::back_inserter(kernel));
-    expect_boots(image_of_kernel(kernel), kernel, size_limit);
+    const Image image = image_of_kernel(kernel);
+    expect_boots(image, kernel, size_limit);
+
+    // With a dictionary larger than our packer's, the kernel's end is a match from its start.
+    const Bytes far_match = liblzma_stream(kernel);
+    ASSERT_LT(far_match.size() + 1000, image.stream().size());
+    expect_boots(image_of_stream(far_match), kernel, size_limit);
 }
 
 TEST(Boot, LargestBlob) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <set>
 
 #include "tests/board/workshop.h"
 
@@ -21,6 +22,10 @@ std::string copy_of_project(const std::string& name) {
         fs::copy(item, scratch(name) / item, fs::copy_options::recursive);
     }
     return scratch(name);
+}
+
+std::set<fs::path> contents_of(const fs::path& folder) {
+    return {fs::recursive_directory_iterator(folder), fs::recursive_directory_iterator()};
 }
 
 void expect_same(const Image& a, const Image& b) {
@@ -56,6 +61,7 @@ TEST(Build, RefusesWhatWouldNotBoot) {
         {"KERNEL", file({}), "is empty"},
         {"KERNEL", file(Bytes(size_limit + 1)), "is too large"},
         {"KERNEL", file(last.loader.bytes), "is an ELF file"},
+        {"STREAM", file(liblzma_stream(last.loader.bytes)), "unpacks to an ELF file"},
         {"STREAM", file(resized(stream, 12)), "13-byte LZMA header"},
         {"STREAM", file(with_byte(stream, 0, 225)), "properties byte is 225"},
         {"STREAM", file(with_size(stream, 0)), "size of 0 bytes"},
@@ -89,17 +95,65 @@ TEST(Build, KilledHalfWayLeavesTheLastImageAndRecovers) {
         case $2 in *"$STEP"*) first=${2%% &&*}; echo torn >"${first##* }"; kill -KILL 0; esac
         exec sh "$@")"));
     fs::permissions(shell, fs::perms::owner_all);
-    const Bytes next = liblzma_stream(sample(200));
-    const std::string input = "STREAM=" + write_file(scratch("next"), next);
+    const Image next = image_of_kernel(sample(200));
+    const std::string input = "KERNEL=" + write_file(scratch("next"), sample(200));
 
-    for (const char* step : {"STEP=stream.S", "STEP=objcopy"}) {
+    for (const char* step : {"STEP=cache.cpp", "STEP=stream.S", "STEP=objcopy"}) {
         SCOPED_TRACE(step);
         const Image last = image_of_kernel(sample(100));
-        EXPECT_EQ(make({"image", input, "SHELL=" + shell, step}).status, SIGKILL);
+        const std::string as_if_edited = "--what-if=unpack/cache.cpp";
+        EXPECT_EQ(make({"image", input, as_if_edited, "SHELL=" + shell, step}).status, SIGKILL);
         expect_same(Image(), last);
 
         ASSERT_EQ(make({"image", input}).status, 0);
-        EXPECT_EQ(Image().stream(), next);
+        expect_same(Image(), next);
+    }
+}
+
+TEST(Build, FullDiskLeavesTheLastImage) {
+    const Image last = image_of_kernel(sample(100));
+    const fs::path next_image = scratch("build/obj/payload/image.elf");
+    fs::remove(next_image);
+    fs::create_symlink("/dev/full", next_image);
+    const Finished finished = make({"image"});
+    fs::remove(next_image);
+    ASSERT_NE(finished.status, 0);
+    EXPECT_TRUE(contains(finished.err, "No space left on device")) << finished.err;
+    expect_same(Image(), last);
+}
+
+TEST(Build, HoldsTheNamedInputWhateverTheFolderHeld) {
+    const Bytes a = with_byte(sample(300), 299, 'a');
+    const Bytes b = with_byte(sample(300), 299, 'b');
+    const std::string kernel_a = "KERNEL=" + write_file(scratch("a"), a);
+    const std::string kernel_b = "KERNEL=" + write_file(scratch("b"), b);
+    const std::string stream_b = "STREAM=" + write_file(scratch("b.lzma"), liblzma_stream(b));
+
+    const Image image_a = image_of_kernel(a);
+    ASSERT_EQ(run({"cp", "-r", scratch("build"), scratch("old")}).status, 0);
+    const Image image_b = image_of_kernel(b);
+    ASSERT_NE(image_a.stream(), image_b.stream()) << "an input of the same size is another input";
+
+    const struct {
+        std::string built_before;
+        std::string then; // in the build folder; ../old is that folder as it was for kernel a
+        std::string goal = "image";
+    } cases[] = {
+        {kernel_b, "cp ../old/image.elf ."},
+        {kernel_b, "cp ../old/loader.bin ."},
+        {kernel_b, "cp ../old/loader.elf ."},
+        {kernel_b, "cp ../old/obj/payload/kernel.lzma obj/payload"},
+        {kernel_a, "touch -d tomorrow obj/payload/kernel.lzma"},
+        {kernel_a, "touch -d tomorrow obj/payload/* *.elf *.bin"},
+        {stream_b, "true"},
+        {kernel_a, "true", scratch("build/image.elf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.built_before + "; " + c.then + "; make " + c.goal);
+        ASSERT_EQ(make({"image", c.built_before}).status, 0);
+        ASSERT_EQ(run({"env", "-C", scratch("build"), "sh", "-c", c.then}).status, 0);
+        EXPECT_EQ(make({c.goal, kernel_b}).status, 0);
+        expect_same(Image(), image_b);
     }
 }
 
@@ -131,6 +185,35 @@ TEST(Build, GivesTheSameBytesInAnotherFolder) {
     expect_same(Image(elsewhere + "/out"), Image());
 }
 
+TEST(Build, CleanRemovesWhatWasBuiltAndNothingElse) {
+    const std::string project = copy_of_project("tidy");
+    const fs::path out = project + "/out";
+    fs::create_directories(out / "obj/target");
+    write_file(out / "obj/mine.o", {});
+    write_file(out / "obj/target/mine.o", {});
+    const std::set<fs::path> mine = contents_of(out);
+
+    ASSERT_EQ(make({"-C", project, "O=out", "boot"}).status, 0);
+    const Image built(out);
+    const Finished again = make({"-C", project, "O=out", "clean", "image"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(run({"env", "O=out", "make", "-C", project, "clean"}).status, 0);
+    expect_same(Image(out), built);
+
+    EXPECT_EQ(make({"-C", project, "O=out", "clean"}).status, 0);
+    EXPECT_EQ(contents_of(out), mine);
+}
+
+TEST(Build, RefusesAFolderNameThatIsSyntax) {
+    const std::string project = copy_of_project("odd");
+    for (const char* folder : {"O=", "O=a b", "O=a$b", "O=$(shell touch ran)x"}) {
+        const Finished finished = make({"-C", project, "--dry-run", "clean", folder});
+        EXPECT_NE(finished.status, 0) << folder;
+        EXPECT_TRUE(contains(finished.err, "O must name one folder")) << finished.err;
+    }
+    EXPECT_FALSE(fs::exists(project + "/ran"));
+}
+
 // Each fault goes into a header of a project that is already built: it must be noticed there too.
 TEST(Build, LinkFailsWhenTheLayoutIsBroken) {
     const std::string project = copy_of_project("broken");
@@ -151,15 +234,19 @@ TEST(Build, LinkFailsWhenTheLayoutIsBroken) {
     }
 }
 
-TEST(Build, RefusesAnotherVersionOfTheSdk) {
+TEST(Build, RefusesAnotherVersionOfTheSdkAndRecovers) {
     const fs::path sdk = scratch("sdk");
     fs::create_directory(sdk);
     for (const char* name : {"LzmaDec.c", "LzmaDec.h", "LzmaEnc.c", "LzFind.c"}) {
         write_file(sdk / name, {});
     }
     write_file(sdk / "7zVersion.h", bytes_of("#define MY_VER_MAJOR 9\n#define MY_VER_MINOR 20\n"));
-    const Finished finished =
-        make({"-k", "image", "LZMA_SDK=" + sdk.string(), "O=" + scratch("other").string()});
+    const std::string folder = "O=" + scratch("other").string();
+    const Finished finished = make({"-k", "image", "LZMA_SDK=" + sdk.string(), folder});
     EXPECT_NE(finished.status, 0);
     EXPECT_TRUE(contains(finished.err, "needs version 9.22 of the LZMA SDK")) << finished.err;
+
+    fs::remove_all(sdk);
+    const Finished plain = make({"image", folder});
+    EXPECT_EQ(plain.status, 0) << plain.err;
 }

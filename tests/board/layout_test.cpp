@@ -61,20 +61,27 @@ TEST(Layout, ImageFileForEachBlobSizeModulo4) {
 }
 
 TEST(Layout, MemoryMap) {
-    const Image image = image_of_kernel(sample(1000));
-    EXPECT_EQ(image["startup"], link_address);
-    EXPECT_EQ(image.stub_size() % 4, 0);
-    EXPECT_LE(image.stub_size(), 10240);
-    EXPECT_EQ(image["payload_stream_end"], link_address + image.blob.size());
+    const Bytes stream = liblzma_stream(sample(40));
+    const uint32_t stub_size = image_of_stream(stream).stub_size();
+    EXPECT_EQ(stub_size % 4, 0);
+    ASSERT_LE(stub_size, 10240);
 
-    const uint32_t globals = (image["payload_stream_end"] + 31) & ~31U;
     const std::pair<const char*, uint32_t> offsets[] = {
         {"globals_start", 0}, {"payload_left", 0}, {"payload_next", 4},
         {"lzma_props", 8},    {"kernel_size", 24}, {"kernel_load_addr", 28},
         {"globals_end", 32},  {"stack_top", 8224}, {"lzma_workspace", 8224},
     };
-    for (const auto& [symbol, offset] : offsets) {
-        EXPECT_EQ(image[symbol], globals + offset) << symbol;
+    const std::pair<uint32_t, uint32_t> cases[] = {
+        {0x81803001, 0x81803020}, {0x81803020, 0x81803020}, {0x8180303F, 0x81803040}};
+    for (const auto& [stream_end, globals] : cases) {
+        SCOPED_TRACE(hex(stream_end));
+        const Image image = image_of_stream(resized(stream, stream_end - link_address - stub_size));
+        EXPECT_EQ(image["startup"], link_address);
+        EXPECT_EQ(image["payload_stream_end"], stream_end);
+        EXPECT_EQ(link_address + image.blob.size(), stream_end);
+        for (const auto& [symbol, offset] : offsets) {
+            EXPECT_EQ(image[symbol], globals + offset) << symbol;
+        }
     }
 }
 

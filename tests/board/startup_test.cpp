@@ -18,6 +18,7 @@ TEST(Startup, FromAnyAddress) {
         {"link address", link_address, 0x1000FF01, 0x1000FF00, 7},
         {"just below the link address", link_address - copy_size, 0, 0x10000000, 0},
         {"above it, on an odd word", 0x83000004, 0x2040AA17, 0x3040AA00, 4},
+        {"in an exception from supervisor mode", load_address, 0x0000000A, 0x10000000, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
