@@ -21,21 +21,26 @@ MAKEFLAGS += --no-builtin-rules
 .DEFAULT_GOAL := image
 .PHONY: image boot bench test lint clean help FORCE
 
+# A recipe is one shell script, which stops at the first line that fails. Its first line's @ or $(Q)
+# holds for all of it.
+.ONESHELL:
+.SHELLFLAGS := -ec
+
 help:
 	@echo 'make image KERNEL=file   pack a raw kernel and build $(O)/image.elf'
-	@echo 'make image STREAM=file   the same from a kernel that is already packed'
-	@echo 'make image               the same with the demo kernel'
-	@echo 'make boot [KERNEL=file]  build the image and boot it on the simulated board'
-	@echo 'make bench KERNEL=file   count what that boot costs'
-	@echo 'make test                run every test'
-	@echo 'make lint                run clang-format and clang-tidy'
-	@echo 'make clean               remove what was built'
-	@echo
-	@echo 'O=folder                 where to build ($(O))'
-	@echo 'CROSS_COMPILE=prefix     the target toolchain ($(CROSS_COMPILE))'
-	@echo 'LZMA_SDK=folder          the C sources of the LZMA SDK 9.22 ($(LZMA_SDK))'
-	@echo 'HOSTCC=, HOSTCXX=        the host compilers ($(HOSTCC), $(HOSTCXX))'
-	@echo 'V=1                      show whole commands'
+	echo 'make image STREAM=file   the same from a kernel that is already packed'
+	echo 'make image               the same with the demo kernel'
+	echo 'make boot [KERNEL=file]  build the image and boot it on the simulated board'
+	echo 'make bench KERNEL=file   count what that boot costs'
+	echo 'make test                run every test'
+	echo 'make lint                run clang-format and clang-tidy'
+	echo 'make clean               remove what was built'
+	echo
+	echo 'O=folder                 where to build ($(O))'
+	echo 'CROSS_COMPILE=prefix     the target toolchain ($(CROSS_COMPILE))'
+	echo 'LZMA_SDK=folder          the C sources of the LZMA SDK 9.22 ($(LZMA_SDK))'
+	echo 'HOSTCC=, HOSTCXX=        the host compilers ($(HOSTCC), $(HOSTCXX))'
+	echo 'V=1                      show whole commands'
 
 # $(call say,NAME,file) is a command that prints a step's one short line.
 ifeq ($(V),1)
@@ -87,33 +92,43 @@ ifneq ($(and $(KERNEL),$(STREAM)),)
 $(error KERNEL='$(KERNEL)' and STREAM='$(STREAM)' are both given, but an image holds only one)
 endif
 
-# Packing alone is slow enough to skip: when the packer, the kernel and the stream are, byte for
-# byte, those of the last packing.
-PACKING_SUMS := sha256sum $(HOST)/imagetool $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma
+# Packing alone is slow enough to skip: when this file, the packer, the kernel and the stream are,
+# byte for byte, those of the last packing.
+PACKING_SUMS := sha256sum Makefile $(HOST)/imagetool $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma
 
 RESULTS        := loader.elf loader.bin image.elf
 RESULTS_DIFFER := $(foreach f,$(RESULTS),! cmp -s $(PAYLOAD)/$(f) $(O)/$(f) ||) false
 
 # No date decides anything here: the whole recipe runs every time. It works in $(PAYLOAD), and
 # leaves the last results alone until all three new ones are good.
+#
+# Builds take turns. Every step inherits the lock, so it lasts until the last of them has ended,
+# even if Make is killed, and no longer. It is on $(O), the one folder that clean does not remove.
 image: $(TARGET)/boot/loader.ld $(call objects,$(TARGET),$(STUB)) $(HOST)/imagetool
-	@mkdir -p $(PAYLOAD)
+	$(Q)exec 9<$(O)
+	flock -n 9 || { echo 'Waiting for another build in $(O) to end.' >&2; flock 9; }
+	mkdir -p $(PAYLOAD)
 ifeq ($(STREAM),)
-	$(Q)$(HOST)/imagetool take-kernel "$$INPUT" $(PAYLOAD)/kernel.bin "$$INPUT"
-	$(Q)if ! $(PACKING_SUMS) 2>&1 | cmp -s - $(PAYLOAD)/packing.sums; then \
-	    $(call say,PACK,$(PAYLOAD)/kernel.lzma) && \
-	    $(HOST)/imagetool pack $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma "$$INPUT" && \
-	    $(PACKING_SUMS) >$(PAYLOAD)/packing.sums; fi
-	$(Q)$(HOST)/imagetool take-stream $(PAYLOAD)/kernel.lzma $(PAYLOAD)/stream.lzma "$$INPUT"
+	$(HOST)/imagetool take-kernel "$$INPUT" $(PAYLOAD)/kernel.bin "$$INPUT"
+	if ! $(PACKING_SUMS) 2>&1 | cmp -s - $(PAYLOAD)/packing.sums; then
+	    $(call say,PACK,$(PAYLOAD)/kernel.lzma)
+	    $(HOST)/imagetool pack $(PAYLOAD)/kernel.bin $(PAYLOAD)/kernel.lzma "$$INPUT"
+	    $(PACKING_SUMS) >$(PAYLOAD)/packing.sums
+	fi
+	$(HOST)/imagetool take-stream $(PAYLOAD)/kernel.lzma $(PAYLOAD)/stream.lzma "$$INPUT"
 else
-	$(Q)$(HOST)/imagetool take-stream "$$INPUT" $(PAYLOAD)/stream.lzma "$$INPUT"
+	$(HOST)/imagetool take-stream "$$INPUT" $(PAYLOAD)/stream.lzma "$$INPUT"
 endif
-	$(Q)$(ASSEMBLE) -DSTREAM_FILE='"$(PAYLOAD)/stream.lzma"' boot/stream.S -o $(PAYLOAD)/stream.o
-	$(Q)$(LINK) $(PAYLOAD)/stream.o -Map $(PAYLOAD)/loader.map -o $(PAYLOAD)/loader.elf
-	$(Q)$(CROSS_COMPILE)objcopy -O binary $(PAYLOAD)/loader.elf $(PAYLOAD)/loader.bin
-	$(Q)$(HOST)/imagetool wrap $(PAYLOAD)/loader.bin $(PAYLOAD)/image.elf "$$INPUT"
-	$(Q)if $(RESULTS_DIFFER); then \
-	    $(call say,IMAGE,$(O)/image.elf) && mv -f $(RESULTS:%=$(PAYLOAD)/%) $(O); fi
+	$(ASSEMBLE) -DSTREAM_FILE='"$(PAYLOAD)/stream.lzma"' boot/stream.S -o $(PAYLOAD)/stream.o
+	$(LINK) $(PAYLOAD)/stream.o -Map $(PAYLOAD)/loader.map -o $(PAYLOAD)/loader.elf
+	$(CROSS_COMPILE)objcopy -O binary $(PAYLOAD)/loader.elf $(PAYLOAD)/loader.bin
+	$(HOST)/imagetool wrap $(PAYLOAD)/loader.bin $(PAYLOAD)/image.elf "$$INPUT"
+	if $(RESULTS_DIFFER); then
+	    $(call say,IMAGE,$(O)/image.elf)
+	    mv -f $(RESULTS:%=$(PAYLOAD)/%) $(O)
+	else
+	    rm -f $(RESULTS:%=$(PAYLOAD)/%)
+	fi
 
 # Without this, Make would call a result that is asked for by name up to date.
 $(RESULTS:%=$(O)/%): image ;
@@ -156,8 +171,10 @@ LINK     = $(CROSS_COMPILE)ld -EB --fatal-warnings --gc-sections -T $< $(filter 
 # $(call produce,NAME,command) is the recipe for a command that takes its output's name last. Even a
 # killed build leaves no torn file that passes for up to date.
 define produce
-@mkdir -p $(@D) && $(call say,$(1),$@)
-$(Q)$(2) $@.partial && mv -f $@.partial $@
+$(Q)mkdir -p $(@D)
+$(call say,$(1),$@)
+$(2) $@.partial
+mv -f $@.partial $@
 endef
 
 compile = $(call produce,$(1),$(2) -MD -MP -MF $@.d -MT $@ $< -o)
@@ -166,8 +183,8 @@ compile = $(call produce,$(1),$(2) -MD -MP -MF $@.d -MT $@ $< -o)
 SETTINGS := Makefile $(OBJ)/settings
 $(OBJ)/settings: FORCE
 	@mkdir -p $(@D)
-	@now='$(O) $(CROSS_COMPILE) $(LZMA_SDK) $(HOSTCC) $(HOSTCXX)'; \
-	    [ "$$now" = "$$(cat $@ 2>/dev/null)" ] || echo "$$now" >$@
+	now='$(O) $(CROSS_COMPILE) $(LZMA_SDK) $(HOSTCC) $(HOSTCXX)'
+	[ "$$now" = "$$(cat $@ 2>/dev/null)" ] || echo "$$now" >$@
 
 $(TARGET)/%.o: %.cpp $(SETTINGS)
 	$(call compile,CXX,$(CROSS_COMPILE)g++ $(TARGET_FLAGS) $(TARGET_CXX) $(OUR_CXX) -c)
@@ -189,11 +206,16 @@ $(SANITIZED)/sdk/%.o: $(LZMA_SDK)/%.c $(SETTINGS)
 	$(call compile,HOSTCC,$(HOSTCC) $(HOST_FLAGS) $(SANITIZE) $(SDK_FLAGS) -c)
 
 $(addprefix $(LZMA_SDK)/,LzmaDec.c LzmaEnc.c LzFind.c):
-	@echo 'error: $@ is missing; install lzma-dev, or point LZMA_SDK at the LZMA SDK 9.22.' >&2
-	@false
+	@if [ -e $@ ]; then exit 0; fi
+	echo 'error: $@ is missing; install lzma-dev, or point LZMA_SDK at the LZMA SDK 9.22.' >&2
+	exit 1
 
-# The .d files may name the sources of an earlier LZMA_SDK, which need not exist any more.
+# A build that begins with clean has no use for the .d files, and a torn one must not stop it.
+ifneq ($(firstword $(MAKECMDGOALS)),clean)
 -include $(wildcard $(OBJ)/*/*/*.d $(OBJ)/*/*/*/*.d)
+endif
+
+# They may name the sources of an earlier LZMA_SDK, which need not exist any more.
 %.c: ;
 
 $(TARGET)/demo_kernel.elf: $(TARGET)/sim/demo_kernel.ld $(call objects,$(TARGET),$(DEMO))
@@ -223,7 +245,7 @@ bench: $(HOST)/runner image
 # The board's tests run this Makefile themselves, in a temporary folder.
 test: $(SANITIZED)/host_tests $(HOST)/board_tests
 	$(Q)$(SANITIZED)/host_tests
-	$(Q)CROSS_COMPILE='$(CROSS_COMPILE)' $(HOST)/board_tests
+	CROSS_COMPILE='$(CROSS_COMPILE)' $(HOST)/board_tests
 
 FOLDERS     := boot console unpack unpack/freestanding image sim tests tests/host tests/board
 CXX_SOURCES := $(wildcard $(FOLDERS:=/*.cpp))
@@ -237,8 +259,8 @@ TIDY_FLAGS :=
 $(addprefix tidy/,$(STUB) $(DEMO)): TIDY_FLAGS := --target=mips-linux-gnu -ffreestanding
 
 $(TIDY): tidy/%:
-	@$(call say,TIDY,$*)
-	$(Q)clang-tidy --quiet $* -- -std=c++20 -fno-caret-diagnostics $(INCLUDES) $(TIDY_FLAGS)
+	$(Q)$(call say,TIDY,$*)
+	clang-tidy --quiet $* -- -std=c++20 -fno-caret-diagnostics $(INCLUDES) $(TIDY_FLAGS)
 
 # ---- Cleaning ----------------------------------------------------------------------------------
 
@@ -254,7 +276,7 @@ OBJ_FILES := $(PRODUCED) $(PRODUCED:=.partial) $(COMPILED:=.d) $(OBJ)/settings \
 
 clean:
 	$(Q)rm -f $(RESULTS:%=$(O)/%) $(OBJ_FILES)
-	$(Q)printf '%s\n' $(sort $(dir $(OBJ_FILES))) | tac | xargs rmdir 2>/dev/null || true
+	printf '%s\n' $(sort $(dir $(OBJ_FILES))) | tac | xargs rmdir 2>/dev/null || true
 
 # Beside clean, the goals are made one after the other, even under -j.
 ifneq ($(filter clean,$(MAKECMDGOALS)),)

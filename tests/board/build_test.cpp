@@ -90,23 +90,64 @@ TEST(Build, RefusesWhatWouldNotBoot) {
 }
 
 TEST(Build, KilledHalfWayLeavesTheLastImageAndRecovers) {
-    // In the place of the command that holds $STEP, it tears the output and kills the build.
-    const std::string shell = write_file(scratch("shell"), bytes_of(R"(#!/bin/sh
-        case $2 in *"$STEP"*) first=${2%% &&*}; echo torn >"${first##* }"; kill -KILL 0; esac
-        exec sh "$@")"));
-    fs::permissions(shell, fs::perms::owner_all);
+    // It stands before every cross tool. In the place of the command that holds $STEP, it tears the
+    // output and kills the build.
+    const std::string killer = write_file(scratch("killer"), bytes_of(R"(
+        for output; do :; done
+        case $* in *"${STEP-no step}"*) echo torn >"$output"; kill -KILL 0; esac
+        exec "$@")"));
+    const fs::path out = scratch("killed");
+    const auto build = [&](const Bytes& kernel, std::vector<std::string> arguments = {}) {
+        arguments.insert(arguments.end(), {"image", "O=" + out.string(),
+                                           "CROSS_COMPILE=sh " + killer + " " + cross(""),
+                                           "KERNEL=" + write_file(scratch("kernel"), kernel)});
+        return make(arguments).status;
+    };
+    const Image last = image_of_kernel(sample(100));
     const Image next = image_of_kernel(sample(200));
-    const std::string input = "KERNEL=" + write_file(scratch("next"), sample(200));
 
-    for (const char* step : {"STEP=cache.cpp", "STEP=stream.S", "STEP=objcopy"}) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"STEP=cache.cpp", "obj/target/unpack/cache.o.partial"},
+        {"STEP=stream.S", "obj/payload/stream.o"},
+        {"STEP=objcopy", "obj/payload/loader.bin"},
+    };
+    for (const auto& [step, output] : cases) {
         SCOPED_TRACE(step);
-        const Image last = image_of_kernel(sample(100));
-        const std::string as_if_edited = "--what-if=unpack/cache.cpp";
-        EXPECT_EQ(make({"image", input, as_if_edited, "SHELL=" + shell, step}).status, SIGKILL);
-        expect_same(Image(), last);
+        ASSERT_EQ(build(sample(100)), 0);
+        EXPECT_EQ(build(sample(200), {"--what-if=unpack/cache.cpp", step}), SIGKILL);
+        EXPECT_EQ(read_file(out / output), bytes_of("torn\n"));
+        expect_same(Image(out), last);
 
-        ASSERT_EQ(make({"image", input}).status, 0);
-        expect_same(Image(), next);
+        ASSERT_EQ(build(sample(200)), 0);
+        expect_same(Image(out), next);
+    }
+}
+
+TEST(Build, WaitsForWhatAKilledBuildLeftRunning) {
+    // A FIFO for a kernel holds the first build inside its turn. It is let go once the second has
+    // said that it waits, or has ended. No step goes by the clock; the timeout only ends a hang.
+    const std::string script = R"(
+        out=$1 fifo=$2 first=$3 second=$4 goals=$5
+        rm -f "$fifo"; mkfifo "$fifo"
+        exec 3< <(exec make O="$out" KERNEL="$fifo" image)
+        exec 4>"$fifo"
+        kill -KILL $!
+        exec 5< <(exec make -j8 O="$out" KERNEL="$second" $goals 2>&1 4>&-)
+        grep -m1 Waiting <&5
+        cat "$first" >&4; exec 4>&-
+        cat <&3; cat <&5
+        wait $!)";
+    const std::string first = write_file(scratch("first"), sample(100));
+    const std::string second = write_file(scratch("second"), sample(200));
+    const Image expected = image_of_kernel(sample(200));
+
+    for (const char* goals : {"image", "clean image"}) {
+        SCOPED_TRACE(goals);
+        const Finished finished = run({"timeout", "200", "bash", "-c", script, "bash",
+                                       scratch("build"), scratch("fifo"), first, second, goals});
+        ASSERT_EQ(finished.status, 0) << finished.out << finished.err;
+        EXPECT_TRUE(contains(finished.out, "Waiting for another build")) << finished.out;
+        expect_same(Image(), expected);
     }
 }
 
@@ -174,6 +215,8 @@ TEST(Build, HoldsTheNamedInputWhateverItsNameOrDate) {
         const Finished second = make({"image", variable + path});
         EXPECT_EQ(second.out + second.err, "");
         EXPECT_TRUE(fs::last_write_time(scratch("build/image.elf")) == built);
+        EXPECT_FALSE(fs::exists(scratch("build/obj/payload/image.elf")))
+            << "left there by root, it would stop the user's next build";
     }
 }
 
@@ -195,6 +238,7 @@ TEST(Build, CleanRemovesWhatWasBuiltAndNothingElse) {
 
     ASSERT_EQ(make({"-C", project, "O=out", "boot"}).status, 0);
     const Image built(out);
+    write_file(out / "obj/target/unpack/cache.o.d", bytes_of("torn"));
     const Finished again = make({"-C", project, "O=out", "clean", "image"});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(run({"env", "O=out", "make", "-C", project, "clean"}).status, 0);
@@ -249,4 +293,14 @@ TEST(Build, RefusesAnotherVersionOfTheSdkAndRecovers) {
     fs::remove_all(sdk);
     const Finished plain = make({"image", folder});
     EXPECT_EQ(plain.status, 0) << plain.err;
+}
+
+TEST(Build, CallsTheSdkMissingOnlyWhenItIs) {
+    const std::string folder = "O=" + scratch("forced").string();
+    const Finished absent = make({"-k", "image", "LZMA_SDK=" + scratch("absent").string(), folder});
+    EXPECT_NE(absent.status, 0);
+    EXPECT_TRUE(contains(absent.err, "LzmaDec.c is missing")) << absent.err;
+
+    const Finished forced = make({"-B", "image", folder});
+    EXPECT_EQ(forced.status, 0) << forced.err;
 }
